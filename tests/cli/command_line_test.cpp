@@ -101,6 +101,10 @@ TEST(ConfigCheck, EachKeyAsTheProgramUnderstandsIt) {
         << line;
     EXPECT_EQ(report.warnings, c.warns ? 1 : 0) << line;
   }
+  // A broker address is shown without the credentials written into it.
+  EXPECT_EQ(CheckConfigText("[MQTT_BROKER]mqtt://me:s3cret@hub\n").lines.at(0),
+            "[MQTT_BROKER]mqtt://***@hub -> warning: not mqtt://HOST:PORT or mqtts://HOST:PORT; telemetry cannot "
+            "connect");
 }
 
 TEST(ConfigCheck, PeriodsCorrectedAtStartAndLinesNotRead) {

@@ -71,6 +71,18 @@ TEST(TelemetrySettings, BadAddressesAndNamesAreReported) {
   EXPECT_EQ(settings->name, "verdelo");
   ASSERT_EQ(settings->warnings.size(), 1u);
   EXPECT_NE(settings->warnings[0].find("a/#"), std::string::npos);
+
+  // Credentials written into the address are never shown.
+  const std::pair<const char*, const char*> shown[] = {
+      {"mqtt://me:s3cret@hub:1883", "mqtt://***@hub:1883"}, {"mqtts://me:p@ss@hub/", "mqtts://***@hub/"},
+      {"me:s3cret@hub", "***@hub"},  {"mqtt://hub:1883", "mqtt://hub:1883"},
+      {"mqtt://hub/a@b", "mqtt://hub/a@b"}, {"mqtt://:s3cret@[::1]", "mqtt://***@[::1]"}};
+  for (const auto& [written, redacted] : shown) {
+    EXPECT_EQ(RedactedBrokerAddress(written), redacted);
+    const auto withThem = Read({{"MQTT_BROKER", written}}, error);
+    EXPECT_EQ(withThem->brokerText, redacted);
+    EXPECT_EQ((error + withThem->brokerText).find("s3cret"), std::string::npos) << error;
+  }
 }
 
 TEST(TelemetrySettings, PasswordFileFirstLineAndAWarningWhenOthersCanReadIt) {

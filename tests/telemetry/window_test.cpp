@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 
 #include <sys/stat.h>
@@ -73,11 +75,18 @@ std::vector<std::uint8_t> FramesOf(std::initializer_list<std::pair<std::uint16_t
 }
 
 TEST_F(TelemetryWindow, CommandsSendTheirButtonsFramesOnlyWhileThePortIsOpen) {
+  // A command left retained from before is refused, not carried out at start.
+  watcher_.Publish(kCommand, "demo\n", true);
+  ASSERT_TRUE(AwaitMessage(kCommand, "demo\n"));
   PtyPair line;
   StartConsole(line.SlavePath(), {"[MQTT_COMMANDS]1"});
   ASSERT_EQ(window_->portDialog().portOpen(), 1);
   ASSERT_TRUE(AwaitMessage(kAvailability, "online"));
-  line.Receive(64, 50);  // whatever the start-up sent
+  EXPECT_TRUE(AwaitMessage(kEvent, "ignored a retained command: demo"));
+  RunEvents(100);
+  const std::vector<std::uint8_t> demo = FramesOf({{CMD_ROBOT_MODE, kRobotModeDemo}});
+  const std::vector<std::uint8_t> startup = line.Receive(64, 50);  // whatever the start-up sent
+  EXPECT_TRUE(std::search(startup.begin(), startup.end(), demo.begin(), demo.end()) == startup.end());
 
   for (const char* payload : {"man", "key 19", "stop", "bogus", "key 18", "auto"})
     watcher_.Publish(kCommand, payload);
@@ -95,6 +104,15 @@ TEST_F(TelemetryWindow, CommandsSendTheirButtonsFramesOnlyWhileThePortIsOpen) {
   EXPECT_EQ(got, expected);
   EXPECT_TRUE(AwaitMessage(kEvent, "command refused: \"key 19\" is not a command"));
   EXPECT_TRUE(AwaitMessage(kEvent, "command refused: \"bogus\" is not a command"));
+  // The data log and the event topic say who moved the mower, and only for
+  // what was carried out.
+  EXPECT_TRUE(AwaitMessage(kEvent, "=> MQTT command: key 18"));
+  std::ifstream logFile(dir_.path() / "Moro-log.txt");
+  const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  for (const char* word : {"man", "stop", "key 18", "auto"})
+    EXPECT_TRUE(Contains(log, std::string("=> MQTT command: ") + word)) << word;
+  EXPECT_FALSE(Contains(log, "MQTT command: demo"));
+  EXPECT_FALSE(Contains(log, "MQTT command: bogus"));
 
   // The user closes the port: a command then sends nothing and says so.
   qobject_cast<QAbstractButton*>(window_->portDialog().Control(5))->click();
@@ -104,6 +122,30 @@ TEST_F(TelemetryWindow, CommandsSendTheirButtonsFramesOnlyWhileThePortIsOpen) {
   watcher_.Publish(kCommand, "home");
   EXPECT_TRUE(AwaitMessage(kEvent, "command not sent: \"home\" while the port is closed"));
   EXPECT_TRUE(line.Receive(1, 0).empty());
+}
+
+// Every discovery document read as Home Assistant reads it: JSON, the entity
+// id proposed under its domain, and text sensors not showing "None".
+TEST(TelemetryDiscovery, EveryDocumentIsJsonWithItsDefaultEntityId) {
+  const auto documents = DiscoveryDocuments(MowerTopics("garden"), true, "83");
+  int textSensors = 0;
+  for (const RetainedMessage& message : documents) {
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << message.topic << ": " << message.payload;
+    ASSERT_TRUE(json.isObject()) << message.topic;
+    const QJsonObject doc = json.object();
+    const std::string domain = message.topic.substr(14, message.topic.find('/', 14) - 14);  // homeassistant/
+    const std::string id = doc["unique_id"].toString().toStdString();
+    EXPECT_TRUE(id.starts_with("verdelo_garden_")) << message.topic;
+    EXPECT_EQ(doc["default_entity_id"].toString().toStdString(), domain + "." + id);
+    EXPECT_FALSE(doc.contains("object_id")) << message.topic;
+    if (domain == "sensor" && !doc.contains("unit_of_measurement") && !doc.contains("state_class")) {
+      ++textSensors;
+      EXPECT_TRUE(doc["value_template"].toString().endsWith("else 'unknown' }}")) << message.topic;
+    }
+  }
+  EXPECT_EQ(textSensors, 8);
 }
 
 TEST_F(TelemetryWindow, CommandsAreNotTakenUnlessAllowed) {
@@ -163,6 +205,13 @@ TEST_F(TelemetryWindow, RefusedLoginShowsInThePortWindowAndTheConsoleGoesOn) {
   // The console works as without telemetry.
   qobject_cast<QAbstractButton*>(window_->controls().Widget(IDC_MODE_HOME))->click();
   EXPECT_EQ(line.Receive(5, 1000), FramesOf({{CMD_ROBOT_MODE, kRobotModeHome}}));
+
+  // A password written into the address is not shown with it.
+  window_.reset();
+  StartConsole(line.SlavePath(), {"[MQTT_BROKER]mqtt://me:s3cret@127.0.0.1"});
+  ASSERT_TRUE(AwaitEvents([&] { return Contains(PortReason(), "mqtt://***@127.0.0.1 is not"); }, kPatienceMs))
+      << PortReason();
+  EXPECT_FALSE(Contains(PortReason(), "s3cret"));
 }
 
 TEST_F(TelemetryWindow, KilledConsoleLeavesItsLastWill) {
