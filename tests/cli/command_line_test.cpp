@@ -1,6 +1,5 @@
 // The command line and the config check, without a window.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "shell/command_line.h"
 #include "shell/config_check.h"
 #include "shell/port_listing.h"
+#include "tests/support/temp_dir.h"
 
 namespace verdelo {
 namespace {
@@ -126,10 +126,6 @@ TEST(ConfigCheck, EachKeyAsTheProgramUnderstandsIt) {
         << line;
     EXPECT_EQ(report.warnings, c.warns ? 1 : 0) << line;
   }
-  // A broker address is shown without the credentials written into it.
-  EXPECT_EQ(CheckConfigText("[MQTT_BROKER]mqtt://me:s3cret@hub\n").lines.at(0),
-            "[MQTT_BROKER]mqtt://***@hub -> warning: not mqtt://HOST:PORT or mqtts://HOST:PORT; telemetry cannot "
-            "connect");
 }
 
 TEST(ConfigCheck, PeriodsCorrectedAtStartAndLinesNotRead) {
@@ -149,8 +145,9 @@ TEST(ConfigCheck, PeriodsCorrectedAtStartAndLinesNotRead) {
   EXPECT_EQ(CheckConfigText("").warnings, 0);
 }
 
-// Whole files: a key given twice, and a 0 byte, which spoils only its line.
-TEST(ConfigCheck, RepeatedKeysAndZeroBytes) {
+// Whole files: a key given twice, a 0 byte, which spoils only its line, and
+// an address whose credentials are not shown.
+TEST(ConfigCheck, RepeatedKeysZeroBytesAndCredentials) {
   using namespace std::string_literals;
   const std::pair<std::string, Lines> cases[] = {
       {"[SCHEDULER_TIMER]500\n[SCHEDULER_TIMER]700\n",
@@ -160,25 +157,25 @@ TEST(ConfigCheck, RepeatedKeysAndZeroBytes) {
        {"[SCHED\\x00ULER_TIMER]500 -> warning: unknown key; ignored",
         "[GO_BACK]1\\x00 -> warning: \"\\x00\" after the number is ignored; read as on",
         "[SCHEDULER_TIMER]700 -> 700 ms"}},
+      {"[MQTT_BROKER]mqtt://me:s3cret@hub\n",
+       {"[MQTT_BROKER]mqtt://***@hub -> warning: not mqtt://HOST:PORT or mqtts://HOST:PORT; telemetry cannot connect"}},
   };
   for (const auto& [bytes, lines] : cases) EXPECT_EQ(CheckConfigText(bytes).lines, lines) << bytes;
 }
 
 // The check reads the file as the windows do, and says when it cannot.
 TEST(ConfigCheck, AFileThatCannotBeReadOrOnlyInPart) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("verdelo-check-" + std::to_string(::getpid()));
-  const fs::path config = dir / "config.txt";
-  fs::create_directories(config);
+  const test::TempDir dir;
+  const std::filesystem::path config = dir.path() / "config.txt";
+  std::filesystem::create_directory(config);
   ConfigReport report = CheckConfigFile(config);
   EXPECT_EQ(report.lines.back(), "warning: the file cannot be read: it is a folder; the defaults hold");
   EXPECT_EQ(report.warnings, 1);
-  fs::remove(config);
+  std::filesystem::remove(config);
   std::ofstream(config) << "[GO_BACK]1\n" << std::string(kMaxConfigSize, '#') << "\n[SCHEDULER_TIMER]5\n";
   report = CheckConfigFile(config);
   EXPECT_EQ(report.lines, (Lines{"config file: " + config.string(), "[GO_BACK]1 -> on",
                                  "warning: the file is longer than 16 MB; only its first 16 MB are read"}));
-  fs::remove_all(dir);
 }
 
 TEST(PortListing, OneLinePerSlotThenTheConfigFile) {
